@@ -4,6 +4,8 @@
 // it. Every read asks the driver; only interface references are cached.
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -166,6 +168,14 @@ class TFCamera {
   // The current frame as an image of the toolkit, the caller's; a null image before the
   // first sample.
   QImage CurrentImageToBitmap();
+  // The renderer's current picture written straight into rows the caller owns, a window's own
+  // surface say, top row first in opaque 32-bit pixels: the pixels CurrentImageToBitmap gives,
+  // without the image between. RowsFor gets the picture's size and answers where its top row
+  // goes and how many bytes apart the rows are, or nullptr to decline. False, with nothing
+  // written, when the picture cannot be had this way (a grabber graph, no renderer picture
+  // yet, a declined size); the caller then takes CurrentImageToBitmap.
+  using TFRowsFor = std::function<BYTE*(int Width, int Height, std::ptrdiff_t* Stride)>;
+  bool CurrentImageToRows(const TFRowsFor& RowsFor);
 
   // --- Controls of IAMVideoProcAmp -----------------------------------------------------------
   KORVANE_FULL_CONTROL(Brightness, VideoProcAmp, 0)

@@ -126,6 +126,32 @@ QImage TFCamera::CurrentImageToBitmap() {
   return SnapshotToImage(TakeSnapshot());
 }
 
+bool TFCamera::CurrentImageToRows(const TFRowsFor& RowsFor) {
+  CheckActive();
+  if (FGrabberUsed || !FVMRWindowlessControl9) return false;
+  const ComPtr<IVideoCurrentPicture> Current = FVMRWindowlessControl9.As<IVideoCurrentPicture>();
+  if (!Current) return false;
+  ComPtr<IMediaSample> Sample;
+  LONG Width = 0, Height = 0, SampleStride = 0;
+  const HRESULT Result =
+      Current->GetCurrentPicture(Sample.ReleaseAndGetAddressOf(), &Width, &Height, &SampleStride);
+  if (FAILED(Result)) return false;
+  std::ptrdiff_t Stride = 0;
+  BYTE* const Rows = RowsFor(Width, Height, &Stride);
+  if (!Rows || Stride < std::ptrdiff_t{4} * Width) return false;
+  if (Result == S_OK && Sample) {
+    BYTE* Data = nullptr;
+    if (FAILED(Sample->GetPointer(&Data)) || !Data) return false;
+    const std::size_t RowBytes = std::size_t{4} * static_cast<std::size_t>(Width);
+    for (LONG Y = 0; Y < Height; ++Y) {
+      std::memcpy(Rows + Stride * Y, Data + static_cast<std::ptrdiff_t>(SampleStride) * Y,
+                  RowBytes);
+    }
+    return true;
+  }
+  return SUCCEEDED(Current->CopyCurrentPicture(Rows, static_cast<LONG>(Stride), Width, Height));
+}
+
 QImage SnapshotToImage(TFSnapshot&& Snapshot) {
   const BYTE* const Block = Snapshot.Block.get();
   if (Snapshot.IsEmpty() || Snapshot.Yuy2 || Snapshot.Format != ifBmp || !Block)

@@ -11,6 +11,7 @@
 #include "ui/ListBox.h"
 #include "ui/LiveCam.h"
 #include "ui/PaintBox.h"
+#include "ui/PaintSurface.h"
 #include "ui/TimerInterval.h"
 #include "ui/Unit1.h"
 #include "widgets/Image.h"
@@ -214,6 +215,15 @@ void TFormMain::InvalidatePaintBox() {
 void TFormMain::PaintBoxPaint(QPainter& Canvas) {
   if (!FCamera->GetActive()) return;
   try {
+    // A live picture goes straight into the window's pixels where they can take it; the bitmap
+    // would only be copied into them once more.
+    const bool Written = FCamera->CurrentImageToRows(
+        [&Canvas](int Width, int Height, std::ptrdiff_t* Stride) -> BYTE* {
+          const TSurfaceRows Surface = SurfaceRowsUnder(Canvas, QRect(0, 0, Width, Height));
+          *Stride = Surface.Stride;
+          return Surface.First;
+        });
+    if (Written) return;
     const QImage bitmap = FCamera->CurrentImageToBitmap();
     const QRect area(0, 0, bitmap.width(), bitmap.height());
     Canvas.setOpacity(1.0);

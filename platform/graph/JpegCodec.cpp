@@ -218,13 +218,20 @@ namespace {
 // Rows as libjpeg hands them out, into rows of stride bytes from `out`, bottom row first when
 // bottomUp. Data cut short ends the scan early; the rows after the cut come as the decoder
 // fills them (from the last of the data), so the picture shows as far as it arrived.
+// Several rows are asked for at once: a picture whose colour covers two rows (4:2:0) is then
+// upsampled straight into them instead of through libjpeg's spare row.
 void ReadRows(jpeg_decompress_struct& info, BYTE* out, std::size_t stride, bool bottomUp) {
+  constexpr JDIMENSION kBatch = 16;
   const std::size_t height = info.output_height;
+  JSAMPROW rows[kBatch];
   while (info.output_scanline < info.output_height) {
-    const std::size_t line = info.output_scanline;
-    const std::size_t memoryRow = bottomUp ? height - 1 - line : line;
-    JSAMPROW row = out + memoryRow * stride;
-    jpeg_read_scanlines(&info, &row, 1);
+    const JDIMENSION first = info.output_scanline;
+    const JDIMENSION count = std::min(kBatch, info.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) {
+      const std::size_t line = first + i;
+      rows[i] = out + (bottomUp ? height - 1 - line : line) * stride;
+    }
+    if (jpeg_read_scanlines(&info, rows, count) == 0) break;
   }
 }
 

@@ -136,6 +136,26 @@ void ExpectPicturesOf(TFormMain& form, const PictureCase& c) {
     TPaintBox* const paintBox = form.PaintBox.data();
     ASSERT_NE(paintBox, nullptr);
     ExpectPicture(c.name + "-picture.png", paintBox->grab().toImage());
+    // Where the picture cannot go straight into the surface's rows, it is drawn.
+    QImage drawn(paintBox->size(), QImage::Format_ARGB32);
+    paintBox->render(&drawn);
+    ExpectPicture(c.name + "-picture.png", drawn);
+    // Painted into a 32-bit image, as into a window's surface, the picture goes straight into
+    // the image's rows: the same pixels, in their place, and nothing around them touched.
+    const QRgb around = qRgb(1, 2, 3);
+    const QPoint at(5, 3);
+    QImage surface(paintBox->size() + QSize(9, 7), QImage::Format_RGB32);
+    surface.fill(around);
+    paintBox->render(&surface, at);
+    ExpectPicture(c.name + "-picture.png", surface.copy(QRect(at, paintBox->size())));
+    const QRect picture(at, paintBox->size());
+    int touched = 0;
+    for (int y = 0; y < surface.height(); ++y) {
+      for (int x = 0; x < surface.width(); ++x) {
+        if (!picture.contains(x, y) && surface.pixel(x, y) != around) ++touched;
+      }
+    }
+    EXPECT_EQ(touched, 0) << "pixels around the picture changed";
     TFImageFormat format = ifBmp;
     const std::string file = SnapshotFile(camera, &format);
     ExpectFile(c.name + "-renderer" + Extension(format), file);
