@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,13 @@ class TFCamera {
   // yet, a declined size); the caller then takes CurrentImageToBitmap.
   using TFRowsFor = std::function<BYTE*(int Width, int Height, std::ptrdiff_t* Stride)>;
   bool CurrentImageToRows(const TFRowsFor& RowsFor);
+  // Asks the renderer of the running graph to call Arrived on the streaming thread right after
+  // each new picture; an empty function ends the calls, as does deactivation. False when the
+  // pictures go elsewhere (a grabber graph, inactive).
+  bool WatchPictures(std::function<void()> Arrived);
+  // How many pictures the renderer has taken, for a window that need not draw the same one
+  // twice; nullopt where that is not known.
+  std::optional<std::uint64_t> PictureCount();
 
   // --- Controls of IAMVideoProcAmp -----------------------------------------------------------
   KORVANE_FULL_CONTROL(Brightness, VideoProcAmp, 0)

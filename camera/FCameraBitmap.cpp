@@ -126,10 +126,32 @@ QImage TFCamera::CurrentImageToBitmap() {
   return SnapshotToImage(TakeSnapshot());
 }
 
+namespace {
+
+ComPtr<IVideoCurrentPicture> PictureOf(bool GrabberUsed,
+                                       const ComPtr<IVMRWindowlessControl9>& Windowless) {
+  if (GrabberUsed || !Windowless) return nullptr;
+  return Windowless.As<IVideoCurrentPicture>();
+}
+
+}  // namespace
+
+bool TFCamera::WatchPictures(std::function<void()> Arrived) {
+  if (!FActive) return false;
+  const ComPtr<IVideoCurrentPicture> Current = PictureOf(FGrabberUsed, FVMRWindowlessControl9);
+  return Current && SUCCEEDED(Current->SetPictureArrived(std::move(Arrived)));
+}
+
+std::optional<std::uint64_t> TFCamera::PictureCount() {
+  const ComPtr<IVideoCurrentPicture> Current = PictureOf(FGrabberUsed, FVMRWindowlessControl9);
+  std::uint64_t Count = 0;
+  if (!Current || FAILED(Current->GetPictureCount(&Count))) return std::nullopt;
+  return Count;
+}
+
 bool TFCamera::CurrentImageToRows(const TFRowsFor& RowsFor) {
   CheckActive();
-  if (FGrabberUsed || !FVMRWindowlessControl9) return false;
-  const ComPtr<IVideoCurrentPicture> Current = FVMRWindowlessControl9.As<IVideoCurrentPicture>();
+  const ComPtr<IVideoCurrentPicture> Current = PictureOf(FGrabberUsed, FVMRWindowlessControl9);
   if (!Current) return false;
   ComPtr<IMediaSample> Sample;
   LONG Width = 0, Height = 0, SampleStride = 0;

@@ -5,6 +5,10 @@
 // nor the rows turned over, so this hands out the renderer's own sample where it can be drawn as
 // it is and converts straight into the caller's rows where it cannot.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "platform/DirectShow9.h"
 
 KORVANE_INTERFACE_ID(IVideoCurrentPicture, "2AF7A8D7-7C49-49DE-A511-DDB156D05583");
@@ -21,4 +25,12 @@ struct IVideoCurrentPicture : IUnknown {
   // The current picture as opaque 32-bit pixels into height rows of width pixels, top row
   // first, stride bytes apart, in one pass. E_INVALIDARG when the size is not the picture's.
   virtual HRESULT CopyCurrentPicture(BYTE* rows, LONG stride, LONG width, LONG height) = 0;
+  // How many pictures the renderer has taken: a window that has drawn picture n need not draw
+  // again while this is still n.
+  virtual HRESULT GetPictureCount(std::uint64_t* count) = 0;
+  // `arrived` is called on the streaming thread right after each new picture is taken, so that
+  // a window can show it at once instead of at its next tick; nullptr stops the calls. A call
+  // already under way when it is replaced still finishes.
+  using PictureArrived = std::function<void()>;
+  virtual HRESULT SetPictureArrived(PictureArrived arrived) = 0;
 };

@@ -108,6 +108,7 @@ void TFormMain::StartDevice() {
   }
   CameraTimer->stop();
   CameraOff->show();
+  FPaintedPicture.reset();
 
   FCamera->SetActive(false);
   const TFCameraFormats formats = FCamera->GetSupportedFormats();
@@ -126,6 +127,8 @@ void TFormMain::StartDevice() {
     FCamera->Run();
     // Frames through the sample grabber: the capture runs, but there is no picture to show.
     if (FCamera->GetCaptureType() == ctGrabber) return;
+    // Each picture is shown as it arrives, not up to a frame later at the timer's next tick.
+    FCamera->WatchPictures([this] { PictureArrived(); });
     CameraTimer->setInterval(FramePeriodMs(FCamera->GetFormat().AvgTimePerFrame));
     CameraTimer->start();
     CameraOff->hide();
@@ -149,6 +152,7 @@ void TFormMain::StopDevice() {
   if (TraceMode) LogMe(QStringLiteral("StopDevice"));
   CameraTimer->stop();
   CameraOff->show();
+  FPaintedPicture.reset();
   SetTimerInterval(*CameraGlowTimer, 0);
   CameraIconGlow->setEnabled(false);
   CameraIconInnerGlow->setEnabled(false);
@@ -203,17 +207,40 @@ void TFormMain::ImageAvailableOnUiThread() {
   });
 }
 
+void TFormMain::PictureArrived() {
+  // On the streaming thread, which must not wait for the window: the notice is posted, as the
+  // frame notice is.
+  if (FPictureArrivedPending.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this, [this] { PictureArrivedOnUiThread(); }, Qt::QueuedConnection);
+}
+
+void TFormMain::PictureArrivedOnUiThread() {
+  FPictureArrivedPending.store(false);
+  // A notice that comes after the test ended finds nothing to show.
+  const TLivecamForm* const livecam = LivecamForm.data();
+  if (!FCamera->GetActive() || !livecam || !livecam->isVisible()) return;
+  Guarded([this] { InvalidatePaintBox(); });
+}
+
 void TFormMain::InvalidatePaintBox() {
   TLivecamForm* const livecam = LivecamForm.data();
   if (!livecam) return;
   // Also undoes a resize by hand.
   livecam->resize(VideoSize(FCamera->GetFormat()));
+  // A picture already drawn is not drawn again: a new one is drawn as it arrives, and what the
+  // window system uncovers it repaints by itself.
+  const std::optional<std::uint64_t> current =
+      FCamera->GetActive() ? FCamera->PictureCount() : std::nullopt;
+  if (current && current == FPaintedPicture) return;
   // The paint box's own area of the test window, drawn over without erasing first.
   if (TPaintBox* const paintBox = PaintBox.data()) paintBox->update();
 }
 
 void TFormMain::PaintBoxPaint(QPainter& Canvas) {
   if (!FCamera->GetActive()) return;
+  // Counted before the picture is taken: a newer one taken meanwhile is drawn once more at most.
+  FPaintedPicture = FCamera->PictureCount();
   try {
     // A live picture goes straight into the window's pixels where they can take it; the bitmap
     // would only be copied into them once more.
@@ -230,7 +257,8 @@ void TFormMain::PaintBoxPaint(QPainter& Canvas) {
     Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
     Canvas.drawImage(area, bitmap, area);
   } catch (...) {
-    // The paint box keeps its previous picture.
+    // The paint box keeps its previous picture, and the next tick tries again.
+    FPaintedPicture.reset();
     if (TraceMode) LogMe(QStringLiteral("PaintBoxPaint Error"));
   }
 }

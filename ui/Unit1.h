@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "camera/FCamera.h"
 #include "settings/CameraSettingsFile.h"
@@ -244,6 +245,9 @@ class TFormMain : public QWidget {
   void CameraIconClick(const QString& hideTrace);
   // The frame notice on the user-interface thread.
   void ImageAvailableOnUiThread();
+  // The renderer's notice of a new picture, posted to the user-interface thread.
+  void PictureArrived();
+  void PictureArrivedOnUiThread();
 
   void FormCreate();
   void ApplyPalette();
@@ -277,6 +281,11 @@ class TFormMain : public QWidget {
   // window handles them queue one notice, not one each. Declared before the component, whose
   // streaming thread sets it until the component is gone.
   std::atomic<bool> FImageAvailablePending{false};
+  // The same for the renderer's notices of new pictures.
+  std::atomic<bool> FPictureArrivedPending{false};
+  // The renderer's count of pictures when the paint box last drew one: a tick need not draw
+  // that picture again.
+  std::optional<std::uint64_t> FPaintedPicture;
   // The window as the camera component's owner; it outlives the component.
   std::unique_ptr<TWidgetControl> FOwnerControl;
   std::unique_ptr<TFCamera> FCamera;

@@ -5,6 +5,7 @@
 // the current picture without a copy (IVideoCurrentPicture).
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -223,6 +224,20 @@ class VideoRenderer final
     return S_OK;
   }
 
+  HRESULT GetPictureCount(std::uint64_t* count) override {
+    if (!count) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *count = pictureCount_;
+    return S_OK;
+  }
+
+  HRESULT SetPictureArrived(PictureArrived arrived) override {
+    auto shared = arrived ? std::make_shared<const PictureArrived>(std::move(arrived)) : nullptr;
+    std::lock_guard lock(mutex_);
+    arrived_ = std::move(shared);
+    return S_OK;
+  }
+
   HRESULT SetBorderColor(COLORREF color) override {
     if (FAILED(RequireWindowless())) return VFW_E_WRONG_STATE;
     std::lock_guard lock(mutex_);
@@ -264,8 +279,15 @@ class VideoRenderer final
 
  protected:
   HRESULT Render(IMediaSample* sample) override {
-    std::lock_guard lock(mutex_);
-    current_ = ComPtr<IMediaSample>(sample);
+    std::shared_ptr<const PictureArrived> arrived;
+    {
+      std::lock_guard lock(mutex_);
+      current_ = ComPtr<IMediaSample>(sample);
+      ++pictureCount_;
+      arrived = arrived_;
+    }
+    // Outside the lock: the window may ask for the picture from within.
+    if (arrived) (*arrived)();
     return S_OK;
   }
 
@@ -306,6 +328,8 @@ class VideoRenderer final
   std::optional<RECT> source_;
   RECT destination_{0, 0, 0, 0};
   ComPtr<IMediaSample> current_;
+  std::uint64_t pictureCount_ = 0;
+  std::shared_ptr<const PictureArrived> arrived_;
 };
 
 }  // namespace

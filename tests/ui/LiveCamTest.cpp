@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "tests/ui/ActionTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -109,6 +112,48 @@ TEST(LiveCam, StartedTestShowsTheCameraAtItsFormatUntilTheWindowIsHidden) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.GetCamera().GetActive(); }, kWaitMs));
     ExpectIdle(form);
   }
+}
+
+TEST(LiveCam, EachPictureIsDrawnAsItArrivesAndATickDoesNotDrawItAgain) {
+  TempHome home;
+  Session session(OneCamera(CameraAt("Prompt cam", Format(320, 240))));
+  TFormMain& form = session.Form();
+  TLivecamForm& window = *form.GetLivecamForm();
+  PaintCounter paints(*form.PaintBox.data());
+  form.StartDevice();
+  ASSERT_TRUE(window.isVisible());
+
+  // Without the timer's ticks the pictures are still drawn, as they come.
+  form.CameraTimer->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count >= 3; }, kWaitMs));
+
+  // A held picture is drawn once; the ticks then only keep the window at its size.
+  form.GetCamera().Pause();
+  std::optional<std::uint64_t> pictures = form.GetCamera().PictureCount();
+  ASSERT_TRUE(pictures.has_value());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTest::qWait(150);
+        const std::optional<std::uint64_t> now = form.GetCamera().PictureCount();
+        return std::exchange(pictures, now) == now;
+      },
+      kWaitMs));
+  form.CameraTimer->start();
+  window.resize(200, 100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(320, 240); }, kWaitMs));
+  // The resize may still owe a drawing of the held picture; after that, some nine ticks draw
+  // nothing.
+  int drawn = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTest::qWait(300);
+        return std::exchange(drawn, paints.count) == paints.count;
+      },
+      kWaitMs));
+  QTest::qWait(300);
+  EXPECT_EQ(paints.count, drawn);
+  form.StopDevice();
+  ExpectIdle(form);
 }
 
 TEST(LiveCam, ThePictureInTheTestWindowMoves) {
