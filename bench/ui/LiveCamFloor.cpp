@@ -395,16 +395,17 @@ int Camera(int argc, char** argv, const std::string& fourcc, int width, int heig
                    [&paints](QPainter&) { paints.push_back(Clock::now()); });
   QTimer::singleShot(500, &form, [&form] { form.ComboBoxFormatDblClick(); });
 
+  // Precise timers: a coarse one may end the measurement some hundreds of milliseconds late.
   Clock::time_point from, to;
   double cpu = 0, filming = 0, driver = 0;
-  QTimer::singleShot(std::chrono::milliseconds(500) + kWarmUp, &form, [&] {
+  QTimer::singleShot(std::chrono::milliseconds(500) + kWarmUp, Qt::PreciseTimer, &form, [&] {
     from = Clock::now();
     cpu = ProcessCpuSeconds();
     filming = NamedThreadsCpuSeconds("emulated camera");
     driver = kernel->DriverCpu();
   });
   QTimer::singleShot(std::chrono::milliseconds(500) + kWarmUp + std::chrono::seconds(seconds),
-                     &form, [&] {
+                     Qt::PreciseTimer, &form, [&] {
                        to = Clock::now();
                        cpu = ProcessCpuSeconds() - cpu;
                        filming = NamedThreadsCpuSeconds("emulated camera") - filming;

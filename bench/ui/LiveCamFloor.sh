@@ -9,6 +9,8 @@
 # The recorded frames are filmed once into FRAMES_DIR (default ~/.cache/korvane-bench-frames):
 # some hundred MB, kept out of the tree.
 # Usage: LiveCamFloor.sh path/to/bench_livecam_floor [SECONDS] [ROUNDS] [LATE_SECONDS]
+# STREAMS="MJPG-1920x1080 ..." measures only those streams; LATE_SECONDS 0 leaves out the
+# lateness run.
 set -euo pipefail
 program=$(realpath "$1")
 seconds=${2:-15}
@@ -21,6 +23,14 @@ trap 'rm -rf "$work"' EXIT
 
 # Streams measured: fourcc, size, the floor's mode, recorded frames.
 streams=("MJPG 1920x1080 decode 60" "MJPG 3840x2160 decode 60" "YUYV 1920x1080 convert 10")
+if [[ -n "${STREAMS:-}" ]]; then
+  chosen=()
+  for stream in "${streams[@]}"; do
+    read -r fourcc size _ <<<"$stream"
+    [[ " $STREAMS " == *" $fourcc-$size "* ]] && chosen+=("$stream")
+  done
+  streams=("${chosen[@]}")
+fi
 for stream in "${streams[@]}"; do
   read -r fourcc size _ count <<<"$stream"
   file="$frames_dir/$fourcc-$size.frames"
@@ -39,7 +49,9 @@ for round in \$(seq $rounds); do
     echo "\$fourcc \$size \$mode \$("$program" "\$mode" "$frames_dir/\$fourcc-\$size.frames" $seconds </dev/null)"
   done <"$work/streams"
 done
-echo "MJPG 3840x2160 lateness \$("$program" camera MJPG 3840x2160 $late_seconds)"
+if (( $late_seconds > 0 )); then
+  echo "MJPG 3840x2160 lateness \$("$program" camera MJPG 3840x2160 $late_seconds)"
+fi
 INNER
 chmod +x "$work/run.sh"
 xvfb-run -a -s "-screen 0 3840x2280x24" "$work/run.sh" | tee "$work/results"

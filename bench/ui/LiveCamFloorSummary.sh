@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The medians of LiveCamFloor.sh's measurements and their ratios: the share of one core, and
 # the CPU time per frame the camera test actually handled (an emulated camera that cannot film
-# every frame of a large format hands over fewer frames than the floor works through).
+# every frame of a large format hands over fewer frames than the floor works through), and the
+# median of each round's own ratio: the camera test and its floor run one after the other, so
+# a round's pair shares the machine's speed of the moment, which on a shared machine drifts.
 # Usage: LiveCamFloorSummary.sh RESULTS SECONDS
 set -euo pipefail
 awk -v seconds="$2" '
@@ -12,6 +14,8 @@ awk -v seconds="$2" '
     if (frames == 0) next
     key = $1 " " $2; kind = ($3 == "camera") ? "camera" : "floor"
     share[key, kind] = share[key, kind] " " cpu
+    if (kind == "camera") lastCamera[key] = cpu
+    else if (lastCamera[key] > 0) { paired[key] = paired[key] " " (lastCamera[key] / cpu); lastCamera[key] = 0 }
     perFrame[key, kind] = perFrame[key, kind] " " (cpu / 100 * seconds * 1000 / frames)
     keys[key] = 1
   }
@@ -25,7 +29,7 @@ awk -v seconds="$2" '
     for (key in keys) {
       c = median(share[key, "camera"]); f = median(share[key, "floor"])
       cm = median(perFrame[key, "camera"]); fm = median(perFrame[key, "floor"])
-      printf "%s: camera test %.2f %% (%.2f ms/frame), floor %.2f %% (%.2f ms/frame); ratio %.2f by share, %.2f per frame\n", key, c, cm, f, fm, c / f, cm / fm
+      printf "%s: camera test %.2f %% (%.2f ms/frame), floor %.2f %% (%.2f ms/frame); ratio %.2f by share, %.2f per frame, %.2f by round\n", key, c, cm, f, fm, c / f, cm / fm, median(paired[key])
     }
   }
 ' "$1"
