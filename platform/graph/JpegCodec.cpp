@@ -258,13 +258,34 @@ void Fit(const BYTE* from, int fromWidth, int fromHeight, int pixel, BYTE* out, 
 
 }  // namespace
 
-bool JpegDecoder::DecodeBgr(const BYTE* data, std::size_t length, int width, int height,
-                            int bytesPerPixel, bool bottomUp, BYTE* out) {
-  if (!data || length == 0 || !out || (bytesPerPixel != 3 && bytesPerPixel != 4) || width < 1 ||
-      height < 1) {
+bool JpegDecoder::IsPicture(const BYTE* data, std::size_t length) {
+  if (!data || length == 0) return false;
+  jpeg_decompress_struct& info = codec_->info;
+  if (setjmp(codec_->errors.jump)) {
+    jpeg_abort_decompress(&info);
     return false;
   }
-  const std::size_t stride = DibStride(width, static_cast<WORD>(bytesPerPixel * 8));
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+  const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.image_width >= 1 &&
+                    info.image_height >= 1 && info.image_width <= kMaxPictureSide &&
+                    info.image_height <= kMaxPictureSide;
+  jpeg_abort_decompress(&info);
+  return read;
+}
+
+bool JpegDecoder::DecodeBgr(const BYTE* data, std::size_t length, int width, int height,
+                            int bytesPerPixel, bool bottomUp, BYTE* out) {
+  if ((bytesPerPixel != 3 && bytesPerPixel != 4) || width < 1) return false;
+  return DecodeBgr(data, length, width, height, bytesPerPixel, bottomUp, out,
+                   DibStride(width, static_cast<WORD>(bytesPerPixel * 8)));
+}
+
+bool JpegDecoder::DecodeBgr(const BYTE* data, std::size_t length, int width, int height,
+                            int bytesPerPixel, bool bottomUp, BYTE* out, std::size_t stride) {
+  if (!data || length == 0 || !out || (bytesPerPixel != 3 && bytesPerPixel != 4) || width < 1 ||
+      height < 1 || stride < static_cast<std::size_t>(width) * bytesPerPixel) {
+    return false;
+  }
   jpeg_decompress_struct& info = codec_->info;
   if (setjmp(codec_->errors.jump)) {
     jpeg_abort_decompress(&info);

@@ -47,6 +47,12 @@ class JpegDecoder {
   // out left in any state, for data that is not a picture at all.
   bool DecodeBgr(const BYTE* data, std::size_t length, int width, int height, int bytesPerPixel,
                  bool bottomUp, BYTE* out);
+  // The same into rows `stride` bytes apart.
+  bool DecodeBgr(const BYTE* data, std::size_t length, int width, int height, int bytesPerPixel,
+                 bool bottomUp, BYTE* out, std::size_t stride);
+  // Whether the data starts as a picture this decoder takes: its header reads, and its size is
+  // one a picture may have. Decoding it may still come upon damage further in.
+  bool IsPicture(const BYTE* data, std::size_t length);
 
  private:
   struct Codec;

@@ -1,5 +1,6 @@
 #include "platform/graph/MediaSample.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -15,6 +16,11 @@ MediaSample::~MediaSample() {
 HRESULT MediaSample::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  if (iid == IID_IDeferredRows) {
+    *object = static_cast<IDeferredRows*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (iid != IID_IUnknown && iid != IID_IMediaSample) return E_NOINTERFACE;
   *object = static_cast<IMediaSample*>(this);
   AddRef();
@@ -29,6 +35,7 @@ ULONG MediaSample::Release() {
   const ULONG left = --references_;
   if (left == 0) {
     viewed_ = nullptr;
+    fill_ = nullptr;
     // The pool may end with this call (the last sample of a stopped producer); nothing of this
     // object is touched after it.
     std::shared_ptr<SamplePool> home = std::move(home_);
@@ -37,12 +44,52 @@ ULONG MediaSample::Release() {
   return left;
 }
 
+void MediaSample::Defer(Fill fill, std::size_t rowBytes) {
+  std::lock_guard lock(fillMutex_);
+  fill_ = std::move(fill);
+  rowBytes_ = rowBytes;
+}
+
+HRESULT MediaSample::GetPointer(BYTE** buffer) {
+  if (!buffer) return E_POINTER;
+  {
+    std::lock_guard lock(fillMutex_);
+    if (fill_) {
+      // A picture that cannot be made leaves the bytes as the buffer held them; the damage
+      // then shows as it would in a camera's own broken frame.
+      fill_(data_, static_cast<std::ptrdiff_t>(rowBytes_));
+      fill_ = nullptr;
+    }
+  }
+  return SampleBase::GetPointer(buffer);
+}
+
+bool MediaSample::Pending() {
+  std::lock_guard lock(fillMutex_);
+  return static_cast<bool>(fill_);
+}
+
+HRESULT MediaSample::RowsInto(BYTE* rows, std::ptrdiff_t stride) {
+  if (!rows) return E_POINTER;
+  std::lock_guard lock(fillMutex_);
+  if (rowBytes_ == 0 || stride < static_cast<std::ptrdiff_t>(rowBytes_)) return E_INVALIDARG;
+  if (fill_) return fill_(rows, stride) ? S_OK : E_FAIL;
+  const std::size_t count = static_cast<std::size_t>(length_) / rowBytes_;
+  for (std::size_t row = 0; row < count; ++row) {
+    std::memcpy(rows + stride * static_cast<std::ptrdiff_t>(row), data_ + row * rowBytes_,
+                rowBytes_);
+  }
+  return S_OK;
+}
+
 void MediaSample::PrepareOwn(std::size_t bytes) {
+  rowBytes_ = 0;
   if (own_.size() < bytes) own_.resize(bytes);
   Use(own_.data(), own_.size(), bytes);
 }
 
 void MediaSample::PrepareView(IMediaSample* source, BYTE* data, std::size_t length) {
+  rowBytes_ = 0;
   viewed_ = ComPtr<IMediaSample>(source);
   Use(data, length, length);
 }

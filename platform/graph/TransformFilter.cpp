@@ -23,13 +23,18 @@ HRESULT TransformFilter::OnReceive(InputPin&, IMediaSample* sample) {
   if (!pool_) return S_OK;  // nothing is connected downstream
   const ComPtr<MediaSample> converted = pool_->Acquire(outputBytes_);
   if (!converted) return S_OK;
-  BYTE* data = nullptr;
-  sample->GetPointer(&data);
-  const std::size_t length =
-      Transform(data, static_cast<std::size_t>(sample->GetActualDataLength()), converted->Data(),
-                converted->Capacity());
-  if (length == 0) return S_OK;
-  converted->SetActualDataLength(static_cast<LONG>(length));
+  if (DeferredOutput deferred = Deferred(sample); deferred.fill) {
+    converted->Defer(std::move(deferred.fill), deferred.rowBytes);
+    converted->SetActualDataLength(static_cast<LONG>(outputBytes_));
+  } else {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const std::size_t length =
+        Transform(data, static_cast<std::size_t>(sample->GetActualDataLength()), converted->Data(),
+                  converted->Capacity());
+    if (length == 0) return S_OK;
+    converted->SetActualDataLength(static_cast<LONG>(length));
+  }
   REFERENCE_TIME start = 0, end = 0;
   if (SUCCEEDED(sample->GetTime(&start, &end))) converted->SetTime(&start, &end);
   return output_.Deliver(converted.Get());

@@ -28,6 +28,14 @@ class TransformFilter : public GraphFilter<> {
   // Converts one sample's bytes on the streaming thread; the length written, 0 to drop it.
   virtual std::size_t Transform(const BYTE* data, std::size_t length, BYTE* out,
                                 std::size_t capacity) = 0;
+  // A conversion that can wait until its output is first read gives it here as a fill of the
+  // output's rows (which keeps `input` alive), with the length of one row; a null fill converts
+  // now. The fill may run on any thread, after later samples have come.
+  struct DeferredOutput {
+    MediaSample::Fill fill;
+    std::size_t rowBytes = 0;
+  };
+  virtual DeferredOutput Deferred(IMediaSample*) { return {}; }
 
   std::optional<MediaType> InputType() const { return input_.ConnectionType(); }
 

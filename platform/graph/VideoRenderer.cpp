@@ -11,6 +11,7 @@
 
 #include "platform/CurrentPicture.h"
 #include "platform/graph/GraphClasses.h"
+#include "platform/graph/MediaSample.h"
 #include "platform/graph/PictureConversion.h"
 #include "platform/graph/RendererFilter.h"
 
@@ -198,7 +199,9 @@ class VideoRenderer final
     // rows, top row first, from the Motion JPEG decoder.
     const bool asTheyAre = type->subtype == MEDIASUBTYPE_RGB32 && !picture->BottomUp() &&
                            current->GetActualDataLength() >= *stride * *height && FromDecoder();
-    if (!asTheyAre) return S_FALSE;
+    // A picture still to be decoded is decoded straight into the caller's rows instead.
+    const ComPtr<IDeferredRows> deferred = current.As<IDeferredRows>();
+    if (!asTheyAre || (deferred && deferred->Pending())) return S_FALSE;
     *sample = current.Detach();
     return S_OK;
   }
@@ -214,6 +217,11 @@ class VideoRenderer final
     }
     const ComPtr<IMediaSample> current = Current();
     if (!current) return VFW_E_WRONG_STATE;
+    if (type->subtype == MEDIASUBTYPE_RGB32 && !picture->BottomUp() && FromDecoder()) {
+      if (const ComPtr<IDeferredRows> deferred = current.As<IDeferredRows>()) {
+        if (SUCCEEDED(deferred->RowsInto(rows, stride))) return S_OK;
+      }
+    }
     BYTE* data = nullptr;
     current->GetPointer(&data);
     if (!ToRgb32Rows(type->subtype, *picture, data,

@@ -2,8 +2,13 @@
 // lets one capture pin serve the preview and the capture streams.
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "platform/CurrentPicture.h"
 #include "tests/graph/GraphTestSupport.h"
 
 namespace korvane::graph::testing {
@@ -150,6 +155,50 @@ TEST_F(Renderer, MotionJpegReachesTheRendererThroughTheDecoder) {
   ASSERT_TRUE(bitmap.has_value());
   EXPECT_EQ(bitmap->header.biWidth, 128);
   for (const int channel : PixelFromTop(*bitmap, 0, 95)) EXPECT_NEAR(channel, 191, 24);
+}
+
+// A decoded picture waits to be decoded until it is read: a window's rows take it straight from
+// the compressed frame, and it is the same picture when the renderer's own copy is read later.
+TEST_F(Renderer, AMotionJpegPictureIsDecodedWhenReadAndIsTheSameEitherWay) {
+  const ComPtr<IBaseFilter> camera = Install(Camera(Format(MEDIASUBTYPE_MJPG, 128, 96, 100'000)));
+  RendererGraph preview(camera.Get());
+  ASSERT_EQ(preview.built, S_OK);
+  const Graph& graph = preview.graph;
+  const auto current = preview.vmr.filter.As<IVideoCurrentPicture>();
+  ASSERT_TRUE(current);
+  ASSERT_EQ(graph.control->Run(), S_OK);
+  std::uint64_t pictures = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (current->GetPictureCount(&pictures) == S_OK && pictures == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(pictures, 0u);
+  ASSERT_EQ(graph.control->Pause(), S_OK);
+
+  ComPtr<IMediaSample> sample;
+  LONG width = 0, height = 0, stride = 0;
+  ASSERT_EQ(current->GetCurrentPicture(sample.ReleaseAndGetAddressOf(), &width, &height, &stride),
+            S_FALSE)
+      << "a picture not yet read is not decoded yet";
+  std::vector<BYTE> straight(static_cast<std::size_t>(width) * 4 * 96 + 8, 0);
+  ASSERT_EQ(current->CopyCurrentPicture(straight.data(), width * 4, width, height), S_OK);
+  ASSERT_EQ(current->GetCurrentPicture(sample.ReleaseAndGetAddressOf(), &width, &height, &stride),
+            S_FALSE)
+      << "decoding into the window's rows leaves the renderer's copy undecoded";
+
+  BYTE* image = nullptr;
+  ASSERT_EQ(preview.vmr.control->GetCurrentImage(&image), S_OK);
+  CoTaskMemFree(image);
+  ASSERT_EQ(current->GetCurrentPicture(sample.ReleaseAndGetAddressOf(), &width, &height, &stride),
+            S_OK);
+  BYTE* decoded = nullptr;
+  ASSERT_EQ(sample->GetPointer(&decoded), S_OK);
+  EXPECT_EQ(std::memcmp(decoded, straight.data(), static_cast<std::size_t>(stride) * 96), 0);
+  for (std::size_t i = static_cast<std::size_t>(stride) * 96; i < straight.size(); ++i) {
+    EXPECT_EQ(straight[i], 0) << "written past the rows";
+  }
+  ASSERT_EQ(graph.control->Stop(), S_OK);
 }
 
 TEST_F(Renderer, APictureNoConverterCanBringIsRefusedAndTheGraphLeftAsItWas) {
