@@ -26,11 +26,13 @@ e2e_under_display() {
 
 # Starts Xvfb on a display number it chooses itself (-displayfd: it takes the first free one
 # and writes it once it accepts connections, so two servers never race for one number), and
-# waits until a client really connects. Sets DISPLAY and e2e_display_server.
+# waits until a client really connects. Sets DISPLAY and e2e_display_server. -noreset: an X
+# server resets when its last client leaves, and the program, connecting just after the probe
+# left, was refused during that reset ("could not connect to display").
 e2e_start_display() {
   local ready
   ready="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
   e2e_display_server=$!
   local deadline=$((SECONDS + 60))
   until [[ -s "$ready" ]] && xdpyinfo -display ":$(head -n1 "$ready")" >/dev/null 2>&1; do
