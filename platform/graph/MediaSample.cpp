@@ -55,8 +55,8 @@ HRESULT MediaSample::GetPointer(BYTE** buffer) {
   {
     std::lock_guard lock(fillMutex_);
     if (fill_) {
-      // A picture that cannot be made leaves the bytes as the buffer held them; the damage
-      // then shows as it would in a camera's own broken frame.
+      // A picture whose data breaks off further in is made as far as it goes; one that cannot
+      // be made at all leaves the buffer as it was, an earlier picture of the pool.
       fill_(data_, static_cast<std::ptrdiff_t>(rowBytes_));
       fill_ = nullptr;
     }
